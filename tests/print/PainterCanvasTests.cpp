@@ -1,6 +1,6 @@
-// The canvas on a QPainter: fonts get the asked cell height and average width on the
-// measuring device, text is measured there whatever device is painted, and a page of the
-// listing lands on a PDF page at true size.
+// The canvas on a QPainter: fonts get the asked cell height and average width (weighted by
+// letter frequency) on the measuring device, text is measured there whatever device is
+// painted, and a page of the listing lands on a PDF page at true size.
 #include "PainterCanvas.h"
 #include "PdfTools.h"
 
@@ -27,8 +27,23 @@ public:
 
 const CanvasFont kListingFonts[] = {
     {"Arial", 10, 0, 400}, {"Arial", 16, 6, 400},          {"Arial", 7, 3, 100},
-    {"Arial", 14, 0, 700}, {"Times New Roman", 8, 6, 400},
+    {"Arial", 14, 0, 700}, {"Times New Roman", 8, 6, 400}, {"Bookman Old Style", 9, 5, 100},
 };
+
+// A thousand characters: each lower-case letter and the blank as often as English text has
+// them in a thousand. A font's average character width is a thousandth of this text's width.
+QString LetterFrequencySample() {
+    const std::pair<char16_t, int> counts[] = {
+        {u'a', 64}, {u'b', 14}, {u'c', 27}, {u'd', 35}, {u'e', 100}, {u'f', 20},  {u'g', 14},
+        {u'h', 42}, {u'i', 63}, {u'j', 3},  {u'k', 6},  {u'l', 35},  {u'm', 20},  {u'n', 56},
+        {u'o', 56}, {u'p', 17}, {u'q', 4},  {u'r', 49}, {u's', 56},  {u't', 71},  {u'u', 31},
+        {u'v', 10}, {u'w', 18}, {u'x', 3},  {u'y', 18}, {u'z', 2},   {u' ', 166},
+    };
+    QString sample;
+    for (const auto& [letter, count] : counts)
+        sample += QString(count, QChar(letter));
+    return sample;
+}
 
 QImage DeviceAt(int dotsPerInch) {
     QImage device(10, 10, QImage::Format_RGB32);
@@ -48,7 +63,8 @@ TEST(PainterFontTest, CellHeightAndAverageWidthAreThoseAsked) {
                     0.02 * wanted.height * pixelsPerUnit)
             << wanted.face << " " << wanted.height;
         if (wanted.averageWidth > 0) {
-            EXPECT_NEAR(metrics.averageCharWidth(), wanted.averageWidth * pixelsPerUnit,
+            EXPECT_NEAR(metrics.horizontalAdvance(LetterFrequencySample()) / 1000,
+                        wanted.averageWidth * pixelsPerUnit,
                         0.02 * wanted.averageWidth * pixelsPerUnit)
                 << wanted.face << " " << wanted.height;
         }
