@@ -1,0 +1,558 @@
+#include "Adding.h"
+#include "CatalogueFixture.h"
+#include "RunCommand.h"
+
+#include <gmock/gmock.h>
+
+#include <fcntl.h>
+#include <set>
+#include <sys/stat.h>
+#include <thread>
+
+using ::testing::HasSubstr;
+
+namespace {
+
+// Names a directory may hold and a catalogue must keep byte for byte.
+const std::vector<std::string> kHostileNames = {"plain.txt",
+                                                "Report 2024.PDF",
+                                                "\xC3\x84RGER.txt",
+                                                "\xC3\xA4rger-klein.txt",
+                                                "stra\xC3\x9F"
+                                                "e.doc",
+                                                "new\nline.txt",
+                                                "tab\tname",
+                                                "quote\"d",
+                                                "apo'strophe",
+                                                "back\\slash",
+                                                "percent%50_under",
+                                                "star*name",
+                                                "question?mark",
+                                                "[bracket]",
+                                                "-leading-dash",
+                                                " leading space",
+                                                "trailing space ",
+                                                "emoji\xF0\x9F\x98\x80.png",
+                                                "kelvin\xE2\x84\xAA.txt",
+                                                "bad\xFF\xFE"
+                                                "bytes.bin",
+                                                "\xC3(invalid.txt",
+                                                std::string(250, 'a') + ".txt",
+                                                ".hidden",
+                                                "UPPER.TXT",
+                                                "mixed.TxT"};
+
+// A tree of hostile names: each in the listed folder and in a folder below, a deep chain of
+// folders, links that must not be followed and a FIFO that must not be opened.
+void MakeHostileTree(const std::filesystem::path& root) {
+    std::filesystem::create_directories(root / "Folder with %" / "inner");
+    for (const auto& name : kHostileNames) {
+        std::ofstream(root / name) << name;
+        std::ofstream(root / "Folder with %" / "inner" / name) << name << name;
+    }
+    auto deep = root / "deep";
+    for (int level = 0; level < 20; ++level)
+        deep /= "level" + std::to_string(level);
+    std::filesystem::create_directories(deep);
+    std::ofstream(deep / "bottom-file.txt") << "bottom";
+    std::filesystem::create_symlink("plain.txt", root / "link-to-plain");
+    std::filesystem::create_symlink("deep", root / "link-dir");
+    ::mkfifo((root / "pipe").c_str(), 0600);
+}
+
+// A pattern as `find -iname` takes it: substrings become *PATTERN*.
+std::set<std::string> FindNames(const std::filesystem::path& root, const std::string& pattern) {
+    const bool glob = pattern.find_first_of("*?") != std::string::npos;
+    const auto result = RunCommand({"find", root.string(), "-mindepth", "1", "-iname",
+                                    glob ? pattern : "*" + pattern + "*", "-print0"});
+    std::set<std::string> paths;
+    for (std::size_t start = 0, end; (end = result.out.find('\0', start)) != std::string::npos;
+         start = end + 1)
+        paths.insert(result.out.substr(start, end - start));
+    return paths;
+}
+
+std::vector<CatalogueMatch> Matches(ICatalogue& catalogue, const FindQuery& query) {
+    std::vector<CatalogueMatch> matches;
+    catalogue.Find(query, [&](const CatalogueMatch& m) {
+        matches.push_back(m);
+        return true;
+    });
+    return matches;
+}
+
+std::set<std::string> Paths(const std::vector<CatalogueMatch>& matches) {
+    std::set<std::string> paths;
+    for (const auto& m : matches)
+        paths.insert(m.path);
+    return paths;
+}
+
+FindQuery Query(const std::string& pattern) {
+    FindQuery query;
+    query.pattern = pattern;
+    return query;
+}
+
+void Add(ICatalogue& catalogue, const std::string& name, const std::filesystem::path& folder,
+         bool replace = false) {
+    const std::atomic<bool> stop = false;
+    ASSERT_EQ(AddToCatalogue(catalogue, name, folder.string(), replace, stop), AddOutcome::Added);
+}
+
+// Everything a catalogue holds, for checking that it did not change.
+std::string Snapshot(ICatalogue& catalogue) {
+    std::string text;
+    for (const auto& m : catalogue.Media())
+        text += m.name + '|' + m.folder + '|' + std::to_string(m.files) + '|' +
+                std::to_string(m.bytes) + '\n';
+    for (const auto& m : Matches(catalogue, Query("")))
+        text += m.medium + '|' + m.path + '|' + std::to_string(m.size) + '\n';
+    return text;
+}
+
+std::string FileBytes(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+using CatalogueStore = CatalogueTest;
+
+TEST_P(CatalogueStore, SearchFindsWhatFindFindsAmongHostileNames) {
+    const auto tree = m_dir.path() / "tree";
+    MakeHostileTree(tree);
+    auto catalogue = Open();
+    Add(*catalogue, "Hostile", tree);
+    for (const std::string pattern : {"plain",
+                                      "PLAIN",
+                                      "txt",
+                                      ".TXT",
+                                      "\xC3\xA4rger",
+                                      "\xC3\x84RGER",
+                                      "%50_",
+                                      "_",
+                                      "%",
+                                      "star",
+                                      "\"",
+                                      "'",
+                                      "slash",
+                                      "VIN\xE2\x84\xAA",
+                                      "VINK",
+                                      "*.txt",
+                                      "*.TXT",
+                                      "?lain.txt",
+                                      "*e*e*",
+                                      "emoji*",
+                                      "*",
+                                      "a?b",
+                                      "bytes",
+                                      "BOTTOM",
+                                      "level1",
+                                      "new\nline",
+                                      "zzz-nothing",
+                                      "e",
+                                      "ab",
+                                      "-lead",
+                                      " ",
+                                      "Folder with %",
+                                      "*\xF0\x9F\x98\x80*",
+                                      "\xC3\x9F"}) {
+        SCOPED_TRACE(pattern);
+        EXPECT_EQ(Paths(Matches(*catalogue, Query(pattern))), FindNames(tree, pattern));
+    }
+}
+
+TEST_P(CatalogueStore, KeepsEveryEntryWithItsSizeTimeAndAttributes) {
+    const auto tree = m_dir.path() / "tree";
+    MakeHostileTree(tree);
+    const timespec times[2] = {{0, UTIME_OMIT}, {1700000000, 0}};
+    ::utimensat(AT_FDCWD, (tree / "plain.txt").c_str(), times, AT_SYMLINK_NOFOLLOW);
+    ::chmod((tree / "UPPER.TXT").c_str(), 0444);
+    auto catalogue = Open();
+    Add(*catalogue, "Hostile", tree);
+    for (const auto& m : Matches(*catalogue, Query("*"))) {
+        SCOPED_TRACE(m.path);
+        struct stat st;
+        ASSERT_EQ(::lstat(m.path.c_str(), &st), 0);
+        EXPECT_EQ(m.modified, st.st_mtim.tv_sec);
+        EXPECT_EQ(m.medium, "Hostile");
+        EXPECT_EQ((m.attributes & 0x10) != 0, S_ISDIR(st.st_mode));
+        if (!S_ISDIR(st.st_mode)) {
+            EXPECT_EQ(m.size, static_cast<std::uint64_t>(st.st_size));
+        }
+    }
+    const auto plain = Matches(*catalogue, Query("plain.txt"));
+    ASSERT_EQ(plain.size(), 2u);
+    EXPECT_EQ(plain[1].modified, 1700000000);
+    const auto upper = Matches(*catalogue, Query("UPPER.TXT"));
+    EXPECT_EQ(upper[1].attributes, 0x21u); // read-only file
+    // A folder's size is the total of the files below it, as in the listing.
+    const auto inner = Matches(*catalogue, Query("inner"));
+    ASSERT_EQ(inner.size(), 1u);
+    std::uint64_t below = 0;
+    for (const auto& name : kHostileNames)
+        below += 2 * name.size();
+    EXPECT_EQ(inner[0].size, below);
+    const auto media = catalogue->Media();
+    ASSERT_EQ(media.size(), 1u);
+    EXPECT_EQ(media[0].folder, tree.string());
+    EXPECT_EQ(media[0].files, static_cast<std::int64_t>(2 * kHostileNames.size() + 4));
+    EXPECT_EQ(media[0].folders, 2 + 21);
+}
+
+struct FilterRow {
+    const char* label;
+    FindQuery query;
+    std::set<std::string> expected; // names below the media's folders
+};
+
+TEST_P(CatalogueStore, FiltersByMediumSizeAndDate) {
+    const auto disc = m_dir.path() / "disc";
+    const auto drive = m_dir.path() / "drive";
+    const auto make = [](const std::filesystem::path& path, std::size_t size, time_t mtime) {
+        std::filesystem::create_directories(path.parent_path());
+        std::ofstream(path) << std::string(size, 'x');
+        const timespec times[2] = {{0, UTIME_OMIT}, {mtime, 0}};
+        ::utimensat(AT_FDCWD, path.c_str(), times, 0);
+    };
+    make(disc / "photo-small.jpg", 10, 1000000000);
+    make(disc / "photo-large.jpg", 5000, 1500000000);
+    make(drive / "photo-old.jpg", 100, 900000000);
+    make(drive / "notes.txt", 100, 1500000000);
+    auto catalogue = Open();
+    Add(*catalogue, "Disc", disc);
+    Add(*catalogue, "Drive", drive);
+    const auto query = [](std::optional<std::string> medium, std::optional<std::uint64_t> min,
+                          std::optional<std::uint64_t> max, std::optional<std::int64_t> from,
+                          std::optional<std::int64_t> to) {
+        FindQuery q = Query("photo");
+        q.medium = medium;
+        q.minSize = min;
+        q.maxSize = max;
+        q.modifiedFrom = from;
+        q.modifiedTo = to;
+        return q;
+    };
+    const std::vector<FilterRow> rows = {
+        {"none",
+         query({}, {}, {}, {}, {}),
+         {"disc/photo-large.jpg", "disc/photo-small.jpg", "drive/photo-old.jpg"}},
+        {"medium", query("Drive", {}, {}, {}, {}), {"drive/photo-old.jpg"}},
+        {"unknown medium", query("Tape", {}, {}, {}, {}), {}},
+        {"at least 100",
+         query({}, 100, {}, {}, {}),
+         {"disc/photo-large.jpg", "drive/photo-old.jpg"}},
+        {"at most 100",
+         query({}, {}, 100, {}, {}),
+         {"disc/photo-small.jpg", "drive/photo-old.jpg"}},
+        {"exactly 100", query({}, 100, 100, {}, {}), {"drive/photo-old.jpg"}},
+        {"from 2001",
+         query({}, {}, {}, 1000000000, {}),
+         {"disc/photo-large.jpg", "disc/photo-small.jpg"}},
+        {"up to 2001",
+         query({}, {}, {}, {}, 1000000000),
+         {"disc/photo-small.jpg", "drive/photo-old.jpg"}},
+        {"all at once",
+         query("Disc", 5000, 5000, 1500000000, 1500000000),
+         {"disc/photo-large.jpg"}},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.label);
+        std::set<std::string> expected;
+        for (const auto& name : row.expected)
+            expected.insert((m_dir.path() / name).string());
+        EXPECT_EQ(Paths(Matches(*catalogue, row.query)), expected);
+        EXPECT_EQ(catalogue->Count(row.query), expected.size());
+    }
+}
+
+TEST_P(CatalogueStore, OrdersByMediumThenPathAndPagesThroughMatches) {
+    const auto a = m_dir.path() / "a";
+    const auto b = m_dir.path() / "b";
+    for (const char* name : {"x/one.dat", "x y/two.dat", "x-z.dat", "three.dat"}) {
+        std::filesystem::create_directories((a / name).parent_path());
+        std::ofstream(a / name) << name;
+    }
+    std::filesystem::create_directories(b);
+    std::ofstream(b / "four.dat") << "4444";
+    auto catalogue = Open();
+    Add(*catalogue, "Beta", a);
+    Add(*catalogue, "Alpha", b);
+    FindQuery query = Query(".dat");
+    std::vector<std::string> order;
+    for (const auto& m : Matches(*catalogue, query))
+        order.push_back(m.medium + ":" + m.path.substr(m_dir.str().size()));
+    // Paths compare as bytes: " " < "-" < "/".
+    EXPECT_THAT(order, ::testing::ElementsAre("Alpha:/b/four.dat", "Beta:/a/three.dat",
+                                              "Beta:/a/x y/two.dat", "Beta:/a/x-z.dat",
+                                              "Beta:/a/x/one.dat"));
+    query.order = MatchOrder::Size;
+    query.descending = true;
+    query.offset = 1;
+    query.limit = 3;
+    std::vector<std::uint64_t> sizes;
+    for (const auto& m : Matches(*catalogue, query))
+        sizes.push_back(m.size);
+    EXPECT_THAT(sizes, ::testing::ElementsAre(9u, 9u, 7u));
+}
+
+// 20,000 files, made once for the test program.
+const std::filesystem::path& ManyFiles() {
+    static TempDir dir;
+    static const std::filesystem::path tree = [] {
+        for (int folder = 0; folder < 40; ++folder) {
+            const auto sub = dir.MakeDir(std::to_string(folder));
+            for (int file = 0; file < 500; ++file)
+                std::ofstream(sub / ("file" + std::to_string(file * 7919)));
+        }
+        return dir.path();
+    }();
+    return tree;
+}
+
+TEST_P(CatalogueStore, SearchIsServedByTheNameIndex) {
+    const auto& tree = ManyFiles();
+    auto catalogue = Open();
+    Add(*catalogue, "Many", tree);
+    if (!IsSqlite())
+        PostgresExec(Location(), "ANALYZE");
+    FindQuery filtered = Query("*e12?4*");
+    filtered.medium = "Many";
+    filtered.minSize = 0;
+    filtered.modifiedFrom = 0;
+    for (const auto& query : {Query("e123"), Query("FILE1234"), filtered}) {
+        const std::string plan = catalogue->ExplainFind(query);
+        SCOPED_TRACE(plan);
+        if (IsSqlite()) {
+            EXPECT_THAT(plan, HasSubstr("SCAN entry_names VIRTUAL TABLE INDEX"));
+            EXPECT_THAT(plan, HasSubstr("SEARCH e USING INTEGER PRIMARY KEY"));
+            EXPECT_THAT(plan, Not(HasSubstr("SCAN e\n")));
+        } else {
+            EXPECT_THAT(plan, HasSubstr("Bitmap Index Scan on entries_key"));
+            EXPECT_THAT(plan, Not(HasSubstr("Seq Scan on entries")));
+        }
+    }
+}
+
+TEST_P(CatalogueStore, ReplacesByNameOrVolumeOnlyWhenAllowed) {
+    const auto first = m_dir.path() / "first";
+    const auto second = m_dir.path() / "second";
+    m_dir.WriteFile("first/old.txt", "old");
+    m_dir.WriteFile("second/new.txt", "new!");
+    auto catalogue = Open();
+    Add(*catalogue, "Disc", first);
+    const std::string before = Snapshot(*catalogue);
+    const std::atomic<bool> stop = false;
+    EXPECT_THROW(AddToCatalogue(*catalogue, "Disc", second.string(), false, stop),
+                 MediumExistsError);
+    EXPECT_EQ(Snapshot(*catalogue), before);
+    Add(*catalogue, "Disc", second, true);
+    EXPECT_EQ(Paths(Matches(*catalogue, Query(".txt"))),
+              std::set<std::string>{(second / "new.txt").string()});
+    ASSERT_EQ(catalogue->Media().size(), 1u);
+    EXPECT_EQ(catalogue->Media()[0].bytes, 4u);
+
+    // The same volume under another name.
+    Medium onVolume = NewMedium("Backup", first.string());
+    onVolume.volume.uuid = "1234-ABCD";
+    catalogue->BeginAdd(onVolume, false)->Commit();
+    onVolume.name = "Backup again";
+    EXPECT_THAT(catalogue->Conflicts("Backup again", "1234-ABCD"),
+                ::testing::ElementsAre("Backup"));
+    EXPECT_THROW(catalogue->BeginAdd(onVolume, false), MediumExistsError);
+    catalogue->BeginAdd(onVolume, true)->Commit();
+    std::vector<std::string> names;
+    for (const auto& m : catalogue->Media())
+        names.push_back(m.name);
+    EXPECT_THAT(names, ::testing::ElementsAre("Backup again", "Disc"));
+}
+
+TEST_P(CatalogueStore, StoppedOrFailedAddLeavesTheCatalogueAsItWas) {
+    const auto kept = m_dir.path() / "kept";
+    m_dir.WriteFile("kept/kept.txt", "kept");
+    const auto big = m_dir.path() / "big";
+    for (int folder = 0; folder < 50; ++folder)
+        m_dir.WriteFile("big/" + std::to_string(folder) + "/file.txt", "x");
+    auto catalogue = Open();
+    Add(*catalogue, "Kept", kept);
+    const std::string before = Snapshot(*catalogue);
+
+    std::atomic<bool> stop = false;
+    EXPECT_EQ(AddToCatalogue(*catalogue, "Big", big.string(), false, stop,
+                             [&](std::int64_t entries) { stop = entries > 10; }),
+              AddOutcome::Stopped);
+    EXPECT_EQ(Snapshot(*catalogue), before);
+    // Replacing that is stopped keeps the medium it would have replaced.
+    stop = false;
+    EXPECT_EQ(AddToCatalogue(*catalogue, "Kept", big.string(), true, stop,
+                             [&](std::int64_t entries) { stop = entries > 10; }),
+              AddOutcome::Stopped);
+    EXPECT_EQ(Snapshot(*catalogue), before);
+    stop = false;
+    EXPECT_EQ(
+        AddToCatalogue(*catalogue, "Nowhere", (m_dir.path() / "missing").string(), false, stop),
+        AddOutcome::CannotRead);
+    EXPECT_EQ(Snapshot(*catalogue), before);
+    // A catalogue that fails in the middle: the server ends the connection.
+    if (!IsSqlite()) {
+        EXPECT_THROW(AddToCatalogue(*catalogue, "Big", big.string(), false, stop,
+                                    [&](std::int64_t) {
+                                        PostgresExec(SharedPostgres().Uri(),
+                                                     "SELECT pg_terminate_backend(pid) FROM "
+                                                     "pg_stat_activity WHERE application_name = "
+                                                     "'catalogrium3'");
+                                    }),
+                     CatalogueError);
+        EXPECT_EQ(Snapshot(*Open()), before);
+    }
+    // What was stopped can be added afterwards.
+    catalogue = Open();
+    Add(*catalogue, "Big", big);
+    EXPECT_EQ(catalogue->Count(Query("file.txt")), 50u);
+}
+
+TEST_P(CatalogueStore, ConcurrentAddsBothSucceed) {
+    for (int folder = 0; folder < 40; ++folder) {
+        m_dir.WriteFile("one/" + std::to_string(folder) + "/a.txt", "a");
+        m_dir.WriteFile("two/" + std::to_string(folder) + "/b.txt", "b");
+    }
+    Open(); // makes the tables
+    std::vector<std::jthread> adds;
+    std::atomic<int> added = 0;
+    for (const char* name : {"one", "two"})
+        adds.emplace_back([&, name] {
+            auto catalogue = Open();
+            const std::atomic<bool> stop = false;
+            if (AddToCatalogue(*catalogue, name, (m_dir.path() / name).string(), false, stop) ==
+                AddOutcome::Added)
+                ++added;
+        });
+    adds.clear();
+    EXPECT_EQ(added, 2);
+    auto catalogue = Open();
+    EXPECT_EQ(catalogue->Count(Query("a.txt")), 40u);
+    EXPECT_EQ(catalogue->Count(Query("b.txt")), 40u);
+    EXPECT_EQ(catalogue->Media().size(), 2u);
+}
+
+TEST_P(CatalogueStore, ForgetsAndRenamesMedia) {
+    m_dir.WriteFile("one/a.txt", "a");
+    m_dir.WriteFile("two/b.txt", "b");
+    auto catalogue = Open();
+    Add(*catalogue, "One", m_dir.path() / "one");
+    Add(*catalogue, "Two", m_dir.path() / "two");
+    EXPECT_THROW(catalogue->Rename("One", "Two"), CatalogueError);
+    EXPECT_TRUE(catalogue->Rename("One", "First"));
+    EXPECT_FALSE(catalogue->Rename("One", "Again"));
+    EXPECT_EQ(Matches(*catalogue, Query("a.txt")).at(0).medium, "First");
+    EXPECT_TRUE(catalogue->Forget("Two"));
+    EXPECT_FALSE(catalogue->Forget("Two"));
+    EXPECT_EQ(catalogue->Count(Query("")), 1u);
+    // The forgotten names leave the index too: adding them again finds each once.
+    Add(*catalogue, "Two", m_dir.path() / "two");
+    EXPECT_EQ(catalogue->Count(Query("b.txt")), 1u);
+}
+
+TEST_P(CatalogueStore, CatalogueOfANewerProgramIsRefusedUntouched) {
+    m_dir.WriteFile("one/a.txt", "a");
+    Add(*Open(), "One", m_dir.path() / "one");
+    std::string before;
+    if (IsSqlite()) {
+        RunCommand({"sqlite3", Location(), "PRAGMA user_version=2"});
+        before = FileBytes(Location());
+    } else {
+        PostgresExec(Location(), "UPDATE catalogue_version SET version = 2");
+    }
+    try {
+        Open();
+        FAIL() << "opened";
+    } catch (const CatalogueError& error) {
+        EXPECT_THAT(error.what(), HasSubstr("newer version"));
+    }
+    if (IsSqlite()) {
+        EXPECT_EQ(FileBytes(Location()), before);
+        EXPECT_FALSE(std::filesystem::exists(Location() + "-wal"));
+    } else {
+        PostgresExec(Location(), "UPDATE catalogue_version SET version = 1");
+        EXPECT_EQ(Open()->Count(Query("a.txt")), 1u);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Backends, CatalogueStore, ::testing::Values("sqlite", "postgres"),
+                         BackendName);
+
+TEST(SqliteCatalogue, DamagedOrForeignFilesAreReportedAndNeverOverwritten) {
+    TempDir dir;
+    const struct {
+        const char* label;
+        std::function<void(const std::string&)> make;
+        const char* message;
+    } rows[] = {
+        {"garbage", [](const std::string& p) { std::ofstream(p) << std::string(8192, 'x'); },
+         "is damaged"},
+        {"truncated catalogue",
+         [&](const std::string& p) {
+             const auto source = (dir.path() / "source.sqlite").string();
+             dir.WriteFile("one/a.txt", "a");
+             Add(*OpenCatalogue(source), "One", dir.path() / "one");
+             const std::string bytes = FileBytes(source);
+             std::ofstream(p, std::ios::binary)
+                 << bytes.substr(0, 100) << std::string(bytes.size() - 100, '\x7f');
+         },
+         "is damaged"},
+        {"another program's database",
+         [](const std::string& p) {
+             RunCommand({"sqlite3", p, "CREATE TABLE t(x)"});
+         },
+         "not a catalogue"},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.label);
+        const auto path = (dir.path() / (std::string(row.label) + ".sqlite")).string();
+        row.make(path);
+        const std::string before = FileBytes(path);
+        try {
+            auto catalogue = OpenCatalogue(path);
+            catalogue->Find(Query("a"), [](const CatalogueMatch&) { return true; });
+            FAIL() << "used";
+        } catch (const CatalogueError& error) {
+            EXPECT_THAT(error.what(), HasSubstr(row.message));
+            EXPECT_THAT(error.what(), HasSubstr(path));
+        }
+        EXPECT_EQ(FileBytes(path), before);
+    }
+}
+
+TEST(PostgresCatalogue, PasswordNeverAppearsInMessages) {
+    const std::string uri =
+        "postgresql://postgres:s3cret@/nosuchdb?host=" + SharedPostgres().SocketFolder() +
+        "&password=s3cret";
+    try {
+        OpenCatalogue(uri);
+        FAIL() << "opened";
+    } catch (const CatalogueError& error) {
+        EXPECT_THAT(error.what(), Not(HasSubstr("s3cret")));
+        EXPECT_THAT(error.what(), HasSubstr("postgres:***@"));
+        EXPECT_THAT(error.what(), HasSubstr("nosuchdb"));
+    }
+}
+
+TEST(CatalogueLocation, MasksPasswordsAndFindsTheDataFolder) {
+    const std::pair<const char*, const char*> rows[] = {
+        {"postgresql://ann:pw@host/db", "postgresql://ann:***@host/db"},
+        {"postgres://ann@host:5432/db", "postgres://ann@host:5432/db"},
+        {"postgresql://host/db?password=pw&sslmode=require",
+         "postgresql://host/db?password=***&sslmode=require"},
+        {"postgresql://ann:p%40ss@host/db?password=x", "postgresql://ann:***@host/db?password=***"},
+        {"/home/ann/my:file.sqlite", "/home/ann/my:file.sqlite"},
+    };
+    for (const auto& [location, shown] : rows)
+        EXPECT_EQ(LocationForMessages(location), shown);
+    ::setenv("XDG_DATA_HOME", "/data", 1);
+    EXPECT_EQ(DefaultCatalogueLocation(), "/data/catalogrium3/catalogue.sqlite");
+    ::unsetenv("XDG_DATA_HOME");
+    ::setenv("HOME", "/home/ann", 1);
+    EXPECT_EQ(DefaultCatalogueLocation(), "/home/ann/.local/share/catalogrium3/catalogue.sqlite");
+}
+
+} // namespace
