@@ -2,8 +2,13 @@
 
 #include "PostgresCatalogue.h"
 #include "SqliteCatalogue.h"
+#include "Text.h"
 
+#include <algorithm>
+#include <cctype>
 #include <cstdlib>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -11,13 +16,80 @@ bool IsPostgresUri(const std::string& location) {
     return location.starts_with("postgresql://") || location.starts_with("postgres://");
 }
 
-// Replaces the text from `from` up to the first of `ends` (or the end) by "***".
-void Mask(std::string& text, std::size_t from, const char* ends) {
-    const std::size_t end = text.find_first_of(ends, from);
-    text.replace(from, end == std::string::npos ? std::string::npos : end - from, "***");
+constexpr const char* kMask = "***";
+
+// %XX sequences decoded; a malformed one is kept as it is.
+std::string PercentDecoded(std::string_view text) {
+    std::string out;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (text[i] == '%' && i + 2 < text.size() &&
+            std::isxdigit(static_cast<unsigned char>(text[i + 1])) &&
+            std::isxdigit(static_cast<unsigned char>(text[i + 2]))) {
+            out += static_cast<char>(std::stoi(std::string(text.substr(i + 1, 2)), nullptr, 16));
+            i += 2;
+        } else {
+            out += text[i];
+        }
+    }
+    return out;
+}
+
+// Where a password may stand in a URI, as [begin, end) of its text. The rules are wider than a
+// well-formed URI needs, for a malformed one quotes its password in the parser's messages: the
+// user's password runs from the first colon after "//" to the last "@"; a parameter whose
+// name, decoded, is "password" has its value up to the next "&".
+std::vector<std::pair<std::size_t, std::size_t>> PasswordSpans(const std::string& location) {
+    std::vector<std::pair<std::size_t, std::size_t>> spans;
+    const std::size_t scheme = location.find("://");
+    if (scheme == std::string::npos)
+        return spans;
+    const std::size_t colon = location.find(':', scheme + 3);
+    const std::size_t at = location.rfind('@');
+    if (colon != std::string::npos && at != std::string::npos && colon < at)
+        spans.emplace_back(colon + 1, at);
+    for (std::size_t start = location.find_first_of("?&", scheme); start != std::string::npos;
+         start = location.find('&', start + 1)) {
+        const std::size_t equals = location.find('=', start);
+        const std::size_t end = std::min(location.find('&', start + 1), location.size());
+        if (equals < end && PercentDecoded(std::string_view(location).substr(
+                                start + 1, equals - start - 1)) == "password")
+            spans.emplace_back(equals + 1, end);
+    }
+    return spans;
+}
+
+// The forms in which a message may quote the password `raw`: as written, decoded, and the parts
+// on either side of each "@" in it (a parser that stops at the first "@" quotes them apart).
+std::vector<std::string> QuotedForms(std::string_view raw) {
+    std::vector<std::string> forms{std::string(raw), PercentDecoded(raw)};
+    for (std::size_t at = raw.find('@'); at != std::string_view::npos; at = raw.find('@', at + 1)) {
+        forms.emplace_back(raw.substr(0, at));
+        forms.emplace_back(raw.substr(at + 1));
+    }
+    return forms;
+}
+
+// C0 and C1 controls, DEL, and the line and paragraph separators.
+bool BreaksTheLine(char32_t c) {
+    return c < 0x20 || (c >= 0x7f && c <= 0x9f) || c == 0x2028 || c == 0x2029;
 }
 
 } // namespace
+
+void CheckMediumName(const std::string& name) {
+    if (name.empty())
+        throw CatalogueError("A medium needs a name.");
+    if (name.size() > kMaxMediumNameBytes)
+        throw CatalogueError("A medium name is at most " + std::to_string(kMaxMediumNameBytes) +
+                             " bytes long; this one has " + std::to_string(name.size()) + ".");
+    // Decoding keeps invalid bytes apart, so only valid text comes back the same.
+    const std::u32string chars = DecodeLenient(name);
+    if (EncodeUtf8(chars) != name)
+        throw CatalogueError("A medium name must be valid UTF-8 text.");
+    if (std::ranges::any_of(chars, BreaksTheLine))
+        throw CatalogueError("A medium name is one line without control characters: \"" +
+                             ReplaceControlChars(name) + "\" is not.");
+}
 
 // A relative XDG_DATA_HOME is ignored, as the XDG base directories ask.
 std::string DefaultCatalogueLocation() {
@@ -30,19 +102,33 @@ std::string DefaultCatalogueLocation() {
     return folder + "/catalogrium3/catalogue.sqlite";
 }
 
-// postgresql://user:secret@host/db?password=secret: both forms of the password are masked.
+// postgresql://user:secret@host/db?password=secret: both forms of the password are masked,
+// in any location with a scheme, for a mistyped scheme is no reason to show a password.
 std::string LocationForMessages(const std::string& location) {
-    if (!IsPostgresUri(location))
-        return location;
     std::string text = location;
-    const std::size_t authority = text.find("://") + 3;
-    const std::size_t at = text.find('@', authority);
-    const std::size_t colon = text.find(':', authority);
-    if (at != std::string::npos && colon != std::string::npos && colon < at)
-        Mask(text, colon + 1, "@");
-    for (std::size_t p = text.find("password="); p != std::string::npos;
-         p = text.find("password=", p + 1))
-        Mask(text, p + 9, "&");
+    const auto spans = PasswordSpans(location);
+    for (auto span = spans.rbegin(); span != spans.rend(); ++span)
+        text.replace(span->first, span->second - span->first, kMask);
+    return text;
+}
+
+std::string RedactPasswords(std::string text, const std::string& location) {
+    std::vector<std::string> secrets;
+    for (const auto& [begin, end] : PasswordSpans(location)) {
+        const auto forms = QuotedForms(std::string_view(location).substr(begin, end - begin));
+        secrets.insert(secrets.end(), forms.begin(), forms.end());
+    }
+    // Longer secrets first, so that a part of one never leaves the rest of it behind.
+    std::ranges::stable_sort(secrets, std::ranges::greater(), &std::string::size);
+    secrets.insert(secrets.begin(), location);
+    for (const auto& secret : secrets) {
+        if (secret.empty())
+            continue;
+        const std::string mask = secret == location ? LocationForMessages(location) : kMask;
+        for (std::size_t p = text.find(secret); p != std::string::npos;
+             p = text.find(secret, p + mask.size()))
+            text.replace(p, secret.size(), mask);
+    }
     return text;
 }
 
