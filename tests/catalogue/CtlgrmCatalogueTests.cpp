@@ -23,12 +23,15 @@ using ::testing::Not;
 // A running ctlgrm, its standard output and error in files of `scratch`.
 class Ctlgrm {
 public:
-    Ctlgrm(const TempDir& scratch, const std::string& tag, std::vector<std::string> args)
+    // Runs in `scratch` unless `workingFolder` is given.
+    Ctlgrm(const TempDir& scratch, const std::string& tag, std::vector<std::string> args,
+           const std::string& workingFolder = {})
         : m_out((scratch.path() / (tag + ".out")).string()),
           m_err((scratch.path() / (tag + ".err")).string()) {
         args.insert(args.begin(), CTLGRM_PATH);
         m_pid = SpawnWithOutputFiles(
-            args, EnvironmentWith({"TZ=UTC0", "XDG_CONFIG_HOME=" + scratch.str()}), m_out, m_err);
+            args, EnvironmentWith({"TZ=UTC0", "XDG_CONFIG_HOME=" + scratch.str()}), m_out, m_err,
+            workingFolder.empty() ? scratch.str() : workingFolder);
     }
 
     void Signal(int signal) const { ::kill(m_pid, signal); }
@@ -111,6 +114,11 @@ TEST_P(CtlgrmCatalogue, FindsListsAddsAndForgetsWithTheirExitStatus) {
     EXPECT_EQ(std::get<0>(run({"--forget", "Drive"})), 1);
     EXPECT_EQ(std::get<1>(run({"--find", "beach"})),
               "Disc\t" + root + "/other/Beach ball.png\t4\t2023-11-14 22:13:20\n");
+}
+
+std::string FileBytes(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
 }
 
 // Whether an add holds the catalogue's write transaction right now.
@@ -302,6 +310,164 @@ TEST_P(CtlgrmCatalogue, FoldersOfOneMountedVolumeAreCataloguedSideBySide) {
     EXPECT_THAT(names, ::testing::ElementsAre("Music", "Photos"));
     EXPECT_EQ(Paths(Matches(*catalogue, Query("beach"))),
               std::set<std::string>{mnt + "/Pictures/beach.jpg"});
+}
+
+// ctlgrm's exit status and standard error; its output goes to `scratch`.
+std::pair<int, std::string> RunCtlgrm(const TempDir& scratch, std::vector<std::string> args,
+                                      const std::string& workingFolder = {}) {
+    Ctlgrm ctlgrm(scratch, "run", std::move(args), workingFolder);
+    const int code = ctlgrm.ExitCode();
+    return {code, ctlgrm.Err()};
+}
+
+// Whatever the location names, a look-up makes nothing there, and an add makes only a
+// catalogue file in a folder that exists.
+TEST(CtlgrmCatalogueLocation, OnlyAFileIsACatalogueAndALookUpNeverMakesOne) {
+    TempDir dir;
+    const TempDir scratch;
+    const auto folder = dir.MakeDir("disc");
+    dir.WriteFile("disc/a.txt", "a");
+    ::mkfifo((dir.path() / "pipe").c_str(), 0600);
+    const auto list = [&] {
+        std::set<std::string> names;
+        for (const auto& e : std::filesystem::recursive_directory_iterator(dir.path()))
+            names.insert(e.path().lexically_relative(dir.path()).string());
+        for (const auto& e : std::filesystem::directory_iterator("/dev"))
+            if (e.path().string().ends_with("-journal") || e.path().string().ends_with("-wal"))
+                names.insert(e.path().string());
+        return names;
+    };
+    const auto before = list();
+    const std::string missing = (dir.path() / "missing.sqlite").string();
+    const std::string add[] = {"--add", "Disc", "-o", "/dev/null", folder.string()};
+    const struct {
+        std::vector<std::string> args;
+        int status;
+        const char* message;
+    } rows[] = {
+        {{"--catalogue", "/dev/null", "--find", "a"}, 2, "is not a file"},
+        {{"--catalogue", "/dev/null", "--media"}, 1, "is not a file"},
+        {{"--catalogue", "/dev/null", add[0], add[1], add[2], add[3], add[4]}, 1, "is not a file"},
+        {{"--catalogue", (dir.path() / "pipe").string(), "--find", "a"}, 2, "is not a file"},
+        {{"--catalogue", folder.string(), "--find", "a"}, 2, "is not a file"},
+        {{"--catalogue", missing, "--find", "a"}, 2, "There is no catalogue at"},
+        {{"--catalogue", missing, "--media"}, 2, "There is no catalogue at"},
+        {{"--catalogue", missing, "--forget", "Disc"}, 2, "There is no catalogue at"},
+        {{"--catalogue", (dir.path() / "no/such/folder/c.sqlite").string(), add[0], add[1], add[2],
+          add[3], add[4]},
+         1,
+         "there is no folder"},
+        {{"--catalogue", "postgresq://ann:s3cret@host/db", add[0], add[1], add[2], add[3], add[4]},
+         1,
+         "postgresql://"},
+        {{"--catalogue", ":memory:", add[0], add[1], add[2], add[3], add[4]},
+         1,
+         "no catalogue file"},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.args[1] + " " + row.args[2]);
+        const auto [status, err] = RunCtlgrm(scratch, row.args, dir.str());
+        EXPECT_EQ(status, row.status) << err;
+        EXPECT_THAT(err, HasSubstr(row.message));
+        EXPECT_THAT(err, Not(HasSubstr("s3cret")));
+        EXPECT_EQ(list(), before);
+    }
+    struct stat st;
+    ASSERT_EQ(::stat("/dev/null", &st), 0);
+    EXPECT_TRUE(S_ISCHR(st.st_mode));
+
+    // A missing file in a folder that exists is made by an add, and then found.
+    EXPECT_EQ(
+        RunCtlgrm(dir, {"--catalogue", missing, add[0], add[1], add[2], add[3], add[4]}).first, 0);
+    EXPECT_EQ(RunCtlgrm(dir, {"--catalogue", missing, "--find", "a.txt"}).first, 0);
+}
+
+TEST(CtlgrmCatalogueLocation, ALookUpInADatabaseWithoutACatalogueMakesNone) {
+    TempDir dir;
+    PostgresExec(SharedPostgres().Uri(), "CREATE DATABASE empty_lookup");
+    const std::string uri = SharedPostgres().Uri("empty_lookup");
+    for (const std::vector<std::string>& args :
+         {std::vector<std::string>{"--find", "a"}, {"--media"}, {"--forget", "Disc"}}) {
+        std::vector<std::string> all{"--catalogue", uri};
+        all.insert(all.end(), args.begin(), args.end());
+        const auto [status, err] = RunCtlgrm(dir, all);
+        EXPECT_EQ(status, 2) << err;
+        EXPECT_THAT(err, HasSubstr("There is no catalogue in"));
+    }
+    PGconn* conn = PQconnectdb(uri.c_str());
+    PGresult* r = PQexec(conn, "SELECT count(*) FROM pg_tables WHERE schemaname = 'public'");
+    EXPECT_EQ(std::string(PQgetvalue(r, 0, 0)), "0");
+    PQclear(r);
+    PQfinish(conn);
+}
+
+// Malformed URIs make libpq quote them, or the part it could not read, in its messages.
+TEST(CtlgrmCatalogueLocation, NoPasswordIsShownWhateverTheUri) {
+    const TempDir scratch;
+    const std::string socket = "host=" + SharedPostgres().SocketFolder();
+    const struct {
+        std::string uri;
+        std::vector<std::string> secrets;
+    } rows[] = {
+        {"postgresql://alice:50%off@/db?" + socket, {"50%off", "50%of"}},
+        {"postgresql://alice:s3cret@[::1/db", {"s3cret"}},
+        {"postgresql://alice:s3cret@[::1]:bad/db", {"s3cret"}},
+        {"postgresql://alice@/nosuchdb?" + socket + "&password=s3cret&bogus=1", {"s3cret"}},
+        {"postgresql://alice@/nosuchdb?" + socket + "&%70assword=s3cret&bogus", {"s3cret"}},
+        {"postgresql://alice:s%33cret@/nosuchdb?" + socket, {"s3cret", "s%33cret"}},
+        {"postgresql://alice:p@ss@w0rd@/nosuchdb?" + socket, {"p@ss", "ss@w0rd", "w0rd"}},
+        {"postgresql://alice:pa/ss@host/db", {"pa/ss"}},
+        {"postgres://alice:s3cret@/nosuchdb?" + socket + "&sslmode=bogus", {"s3cret"}},
+        {"postgresq://alice:s3cret@host/db", {"s3cret"}},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.uri);
+        for (const std::vector<std::string>& command :
+             {std::vector<std::string>{"--find", "a"}, {"--media"}}) {
+            std::vector<std::string> args{"--catalogue", row.uri};
+            args.insert(args.end(), command.begin(), command.end());
+            const auto [status, err] = RunCtlgrm(scratch, args);
+            EXPECT_NE(status, 0);
+            EXPECT_FALSE(err.empty());
+            for (const auto& secret : row.secrets)
+                EXPECT_THAT(err, Not(HasSubstr(secret)));
+        }
+    }
+}
+
+// A catalogue on read-only storage, or one the user may not write, is searched as it is.
+TEST(CtlgrmCatalogueLocation, ACatalogueThatCannotBeWrittenIsSearched) {
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "a read-only mount in a private mount namespace needs root";
+    TempDir dir;
+    ::chmod(dir.path().c_str(), 0755);
+    dir.WriteFile("disc/Beach.jpg", "beach");
+    const auto shared = dir.MakeDir("shared");
+    const std::string catalogue = (shared / "catalogue.sqlite").string();
+    Add(*OpenCatalogue(catalogue), "Disc", dir.path() / "disc");
+    ::chmod(dir.path().c_str(), 0755);
+    ::chmod(catalogue.c_str(), 0644);
+    const std::string before = FileBytes(catalogue);
+    const auto quote = [](const std::string& text) { return "'" + text + "'"; };
+    const std::string find = quote(CTLGRM_PATH) + " --catalogue " + quote(catalogue);
+    // On storage mounted read-only: a search, and an add that fails with a message.
+    const std::string readOnly =
+        "mount --bind " + quote(shared.string()) + " " + quote(shared.string()) +
+        " && mount -o remount,bind,ro " + quote(shared.string()) + " && " + find +
+        " --find beach; echo \"status $?\"; " + find + " --add Other -o /dev/null " +
+        quote((dir.path() / "disc").string()) + " 2>&1; echo \"status $?\"";
+    const auto mounted =
+        RunCommand({"unshare", "-m", "--propagation", "private", "sh", "-c", readOnly});
+    EXPECT_THAT(mounted.out, HasSubstr("Disc\t" + (dir.path() / "disc/Beach.jpg").string()));
+    EXPECT_THAT(mounted.out, HasSubstr("status 0\n"));
+    EXPECT_THAT(mounted.out, HasSubstr("status 1\n"));
+    // As a user who may not write the file nor its folder.
+    const auto asNobody =
+        RunCommand({"setpriv", "--reuid=nobody", "--regid=nogroup", "--clear-groups", "--",
+                    CTLGRM_PATH, "--catalogue", catalogue, "--find", "beach"});
+    EXPECT_EQ(asNobody.status, 0);
+    EXPECT_THAT(asNobody.out, HasSubstr("Beach.jpg"));
+    EXPECT_EQ(FileBytes(catalogue), before);
 }
 
 INSTANTIATE_TEST_SUITE_P(Backends, CtlgrmCatalogue, ::testing::Values("sqlite", "postgres"),
