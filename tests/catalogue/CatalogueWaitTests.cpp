@@ -5,9 +5,13 @@
 #include <gmock/gmock.h>
 #include <sqlite3.h>
 
+#include <arpa/inet.h>
 #include <chrono>
 #include <future>
+#include <netinet/in.h>
+#include <sys/socket.h>
 #include <thread>
+#include <unistd.h>
 
 namespace {
 
@@ -124,6 +128,38 @@ TEST_P(CatalogueInterrupt, StopsAWaitForAnotherProgramsLockAndChangesNothing) {
     EXPECT_THROW(catalogue->Media(), CatalogueInterrupted);
     EXPECT_TRUE(catalogue->Forget("One"));
     EXPECT_TRUE(catalogue->Media().empty());
+}
+
+// A server that takes the connection and never says a word: the kernel completes the
+// connection from the listening socket's backlog, and nothing reads from it.
+TEST(PostgresCatalogue, AServerThatNeverAnswersIsGivenUpAtConnect) {
+    const int listener = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof address;
+    ASSERT_EQ(::bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+    ASSERT_EQ(::listen(listener, 8), 0);
+    ASSERT_EQ(::getsockname(listener, reinterpret_cast<sockaddr*>(&address), &length), 0);
+    const std::string uri =
+        "postgresql://ann:s3cret@127.0.0.1:" + std::to_string(ntohs(address.sin_port)) +
+        "/catalogue";
+    auto opened = std::async(std::launch::async, [&] {
+        try {
+            OpenCatalogue(uri, CatalogueUse::LookUp);
+            return std::string("opened");
+        } catch (const CatalogueError& error) {
+            return std::string(error.what());
+        }
+    });
+    if (opened.wait_for(60s) != std::future_status::ready) {
+        ADD_FAILURE() << "still connecting";
+        std::abort();
+    }
+    const std::string message = opened.get();
+    EXPECT_THAT(message, ::testing::HasSubstr("timeout"));
+    EXPECT_THAT(message, ::testing::Not(::testing::HasSubstr("s3cret")));
+    ::close(listener);
 }
 
 INSTANTIATE_TEST_SUITE_P(Backends, CatalogueInterrupt, ::testing::Values("sqlite", "postgres"),
