@@ -1,15 +1,13 @@
 // Calls that wait: stopped from another thread while they search or wait for a lock.
 
 #include "tests/catalogue/CatalogueFixture.h"
+#include "tests/support/SilentServer.h"
 
 #include <gmock/gmock.h>
 #include <sqlite3.h>
 
-#include <arpa/inet.h>
 #include <chrono>
 #include <future>
-#include <netinet/in.h>
-#include <sys/socket.h>
 #include <thread>
 #include <unistd.h>
 
@@ -130,20 +128,10 @@ TEST_P(CatalogueInterrupt, StopsAWaitForAnotherProgramsLockAndChangesNothing) {
     EXPECT_TRUE(catalogue->Media().empty());
 }
 
-// A server that takes the connection and never says a word: the kernel completes the
-// connection from the listening socket's backlog, and nothing reads from it.
+// A server that takes the connection and never says a word.
 TEST(PostgresCatalogue, AServerThatNeverAnswersIsGivenUpAtConnect) {
-    const int listener = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t length = sizeof address;
-    ASSERT_EQ(::bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
-    ASSERT_EQ(::listen(listener, 8), 0);
-    ASSERT_EQ(::getsockname(listener, reinterpret_cast<sockaddr*>(&address), &length), 0);
-    const std::string uri =
-        "postgresql://ann:s3cret@127.0.0.1:" + std::to_string(ntohs(address.sin_port)) +
-        "/catalogue";
+    const SilentServer server;
+    const std::string uri = server.Uri("ann:s3cret@");
     auto opened = std::async(std::launch::async, [&] {
         try {
             OpenCatalogue(uri, CatalogueUse::LookUp);
@@ -159,7 +147,6 @@ TEST(PostgresCatalogue, AServerThatNeverAnswersIsGivenUpAtConnect) {
     const std::string message = opened.get();
     EXPECT_THAT(message, ::testing::HasSubstr("timeout"));
     EXPECT_THAT(message, ::testing::Not(::testing::HasSubstr("s3cret")));
-    ::close(listener);
 }
 
 INSTANTIATE_TEST_SUITE_P(Backends, CatalogueInterrupt, ::testing::Values("sqlite", "postgres"),
